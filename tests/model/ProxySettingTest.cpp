@@ -48,11 +48,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("usable");
         QTest::addColumn<QString>("read"); // "kind host:port user:password"
-        QTest::newRow("URL") << "http://proxy.example:3128/" << true
-                             << "http proxy.example:3128 :";
+        QTest::newRow("URL") << "http://proxy.example:3128/" << true << "http proxy.example:3128 :";
         QTest::newRow("no scheme") << "proxy.example:8080" << true << "http proxy.example:8080 :";
-        QTest::newRow("no port: 1080") << "http://proxy.example" << true
-                                       << "http proxy.example:1080 :";
+        QTest::newRow("no port: 1080")
+            << "http://proxy.example" << true << "http proxy.example:1080 :";
         QTest::newRow("credentials") << "http://me:s%40cret@proxy.example:3128" << true
                                      << "http proxy.example:3128 me:s@cret";
         QTest::newRow("socks5") << "socks5://10.0.0.2:1080" << true << "socks5 10.0.0.2:1080 :";

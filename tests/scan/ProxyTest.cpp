@@ -97,8 +97,7 @@ public:
                     socket->write(m_answer);
                     socket->disconnectFromHost();
                 });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket,
-                                 &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
     }
@@ -113,10 +112,8 @@ private:
 };
 
 const std::pair<const char*, Failure> kFailures[] = {
-    {"refused", Failure::Refused},
-    {"not found", Failure::NotFound},
-    {"407", Failure::NeedsAuthentication},
-    {"closed", Failure::Closed},
+    {"refused", Failure::Refused},         {"not found", Failure::NotFound},
+    {"407", Failure::NeedsAuthentication}, {"closed", Failure::Closed},
     {"no HTTP", Failure::NotHttp},
 };
 
@@ -170,7 +167,8 @@ struct ProxiedScan : test::ScanRig {
         QStringList rows;
         for (int r = 0; r < project.results().count(); ++r) {
             const ResultEntry e = project.results().entry(r);
-            rows.append(QStringList{e.status, e.number, e.url, e.notes}.join(QStringLiteral(" | ")));
+            rows.append(
+                QStringList{e.status, e.number, e.url, e.notes}.join(QStringLiteral(" | ")));
         }
         return rows;
     }
@@ -209,9 +207,9 @@ private Q_SLOTS:
         QCOMPARE(f.errors(), QStringList{reason + QStringLiteral(" | partner.test/")});
         QCOMPARE(f.results(), QStringList{"None Found (" + reason + ") | 000 | partner.test | "});
         QVERIFY(PartnerCheck::pageNotRead(reason));
-        const auto check = PartnerCheck::fromRows(
-            {f.project.results().entry(0)}, QDateTime::currentDateTime(),
-            {f.project.errors().entry(0)});
+        const auto check = PartnerCheck::fromRows({f.project.results().entry(0)},
+                                                  QDateTime::currentDateTime(),
+                                                  {f.project.errors().entry(0)});
         QVERIFY(check);
         QCOMPARE(check->outcome, PartnerCheck::Outcome::Inconclusive);
     }
@@ -220,7 +218,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<Failure>("failure");
-        for (const char* url : {"http://partner.test/robots.txt", "https://partner.test/robots.txt"}) {
+        for (const char* url :
+             {"http://partner.test/robots.txt", "https://partner.test/robots.txt"}) {
             for (const auto& [name, failure] : kFailures)
                 QTest::addRow("%s, %s", url, name) << QString::fromLatin1(url) << failure;
         }
@@ -276,33 +275,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<bool>("straight");
-        QTest::newRow("empty") << "" << "a.example" << 80 << false;
-        QTest::newRow("* for every host") << "*" << "a.example" << 80 << true;
-        QTest::newRow("* among others") << "b.example, *" << "a.example" << 443 << true;
-        QTest::newRow("the domain itself") << "example.com" << "example.com" << 80 << true;
-        QTest::newRow("a subdomain") << "example.com" << "www.example.com" << 80 << true;
-        QTest::newRow("leading dot, the domain") << ".example.com" << "example.com" << 80 << true;
-        QTest::newRow("leading dot, a subdomain")
-            << ".example.com" << "a.b.example.com" << 80 << true;
-        QTest::newRow("not a part of a name") << "example.com" << "myexample.com" << 80 << false;
-        QTest::newRow("not a prefix") << "example.com" << "example.com.evil.test" << 80 << false;
-        QTest::newRow("letter case, trailing dot")
-            << "Example.COM." << "WWW.example.com." << 80 << true;
-        QTest::newRow("in a list with blanks")
-            << " a.example ,, .internal.test\tb.example" << "x.internal.test" << 80 << true;
-        QTest::newRow("none of a list") << "a.example,b.example" << "c.example" << 80 << false;
-        QTest::newRow("IPv4 address") << "192.168.1.10" << "192.168.1.10" << 80 << true;
-        QTest::newRow("another IPv4 address") << "192.168.1.10" << "192.168.1.100" << 80 << false;
-        QTest::newRow("IPv4 CIDR") << "10.0.0.0/8" << "10.9.8.7" << 80 << true;
-        QTest::newRow("outside the IPv4 CIDR") << "10.0.0.0/8" << "11.0.0.1" << 80 << false;
-        QTest::newRow("a CIDR names no host name") << "10.0.0.0/8" << "intranet.test" << 80 << false;
-        QTest::newRow("IPv6 address") << "::1" << "[::1]" << 80 << true;
-        QTest::newRow("IPv6 CIDR") << "fd00::/8" << "fd12:3456::1" << 443 << true;
-        QTest::newRow("IPv6 address with a port") << "[fd00::1]:8080" << "fd00::1" << 8080 << true;
-        QTest::newRow("IPv6 address, another port") << "[fd00::1]:8080" << "fd00::1" << 80 << false;
-        QTest::newRow("name with its port") << "example.com:8080" << "example.com" << 8080 << true;
-        QTest::newRow("name, another port") << "example.com:8080" << "example.com" << 80 << false;
-        QTest::newRow("IPv4 with its port") << "10.1.1.1:443" << "10.1.1.1" << 443 << true;
+        QTest::newRow("empty") << ""
+                               << "a.example" << 80 << false;
+        QTest::newRow("* for every host") << "*"
+                                          << "a.example" << 80 << true;
+        QTest::newRow("* among others") << "b.example, *"
+                                        << "a.example" << 443 << true;
+        QTest::newRow("the domain itself") << "example.com"
+                                           << "example.com" << 80 << true;
+        QTest::newRow("a subdomain") << "example.com"
+                                     << "www.example.com" << 80 << true;
+        QTest::newRow("leading dot, the domain") << ".example.com"
+                                                 << "example.com" << 80 << true;
+        QTest::newRow("leading dot, a subdomain") << ".example.com"
+                                                  << "a.b.example.com" << 80 << true;
+        QTest::newRow("not a part of a name") << "example.com"
+                                              << "myexample.com" << 80 << false;
+        QTest::newRow("not a prefix") << "example.com"
+                                      << "example.com.evil.test" << 80 << false;
+        QTest::newRow("letter case, trailing dot") << "Example.COM."
+                                                   << "WWW.example.com." << 80 << true;
+        QTest::newRow("in a list with blanks") << " a.example ,, .internal.test\tb.example"
+                                               << "x.internal.test" << 80 << true;
+        QTest::newRow("none of a list") << "a.example,b.example"
+                                        << "c.example" << 80 << false;
+        QTest::newRow("IPv4 address") << "192.168.1.10"
+                                      << "192.168.1.10" << 80 << true;
+        QTest::newRow("another IPv4 address") << "192.168.1.10"
+                                              << "192.168.1.100" << 80 << false;
+        QTest::newRow("IPv4 CIDR") << "10.0.0.0/8"
+                                   << "10.9.8.7" << 80 << true;
+        QTest::newRow("outside the IPv4 CIDR") << "10.0.0.0/8"
+                                               << "11.0.0.1" << 80 << false;
+        QTest::newRow("a CIDR names no host name") << "10.0.0.0/8"
+                                                   << "intranet.test" << 80 << false;
+        QTest::newRow("IPv6 address") << "::1"
+                                      << "[::1]" << 80 << true;
+        QTest::newRow("IPv6 CIDR") << "fd00::/8"
+                                   << "fd12:3456::1" << 443 << true;
+        QTest::newRow("IPv6 address with a port") << "[fd00::1]:8080"
+                                                  << "fd00::1" << 8080 << true;
+        QTest::newRow("IPv6 address, another port") << "[fd00::1]:8080"
+                                                    << "fd00::1" << 80 << false;
+        QTest::newRow("name with its port") << "example.com:8080"
+                                            << "example.com" << 8080 << true;
+        QTest::newRow("name, another port") << "example.com:8080"
+                                            << "example.com" << 80 << false;
+        QTest::newRow("IPv4 with its port") << "10.1.1.1:443"
+                                            << "10.1.1.1" << 443 << true;
     }
     void noProxyForms()
     {
@@ -322,16 +342,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("noProxy"); // "PORT" stands for the web server's port
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("straight");
-        QTest::newRow("no no_proxy") << "no_proxy" << "" << "direct.test" << false;
-        QTest::newRow("*") << "no_proxy" << "*" << "direct.test" << true;
-        QTest::newRow("the host") << "no_proxy" << "direct.test" << "direct.test" << true;
-        QTest::newRow("NO_PROXY") << "NO_PROXY" << "direct.test" << "direct.test" << true;
-        QTest::newRow("a domain") << "no_proxy" << ".test" << "direct.test" << true;
-        QTest::newRow("another host") << "no_proxy" << "other.test" << "direct.test" << false;
-        QTest::newRow("its port") << "no_proxy" << "direct.test:PORT" << "direct.test" << true;
-        QTest::newRow("another port") << "no_proxy" << "direct.test:1" << "direct.test" << false;
-        QTest::newRow("an address") << "no_proxy" << "127.0.0.1" << "127.0.0.1" << true;
-        QTest::newRow("a CIDR range") << "no_proxy" << "127.0.0.0/8" << "127.0.0.1" << true;
+        QTest::newRow("no no_proxy") << "no_proxy"
+                                     << ""
+                                     << "direct.test" << false;
+        QTest::newRow("*") << "no_proxy"
+                           << "*"
+                           << "direct.test" << true;
+        QTest::newRow("the host") << "no_proxy"
+                                  << "direct.test"
+                                  << "direct.test" << true;
+        QTest::newRow("NO_PROXY") << "NO_PROXY"
+                                  << "direct.test"
+                                  << "direct.test" << true;
+        QTest::newRow("a domain") << "no_proxy"
+                                  << ".test"
+                                  << "direct.test" << true;
+        QTest::newRow("another host") << "no_proxy"
+                                      << "other.test"
+                                      << "direct.test" << false;
+        QTest::newRow("its port") << "no_proxy"
+                                  << "direct.test:PORT"
+                                  << "direct.test" << true;
+        QTest::newRow("another port") << "no_proxy"
+                                      << "direct.test:1"
+                                      << "direct.test" << false;
+        QTest::newRow("an address") << "no_proxy"
+                                    << "127.0.0.1"
+                                    << "127.0.0.1" << true;
+        QTest::newRow("a CIDR range") << "no_proxy"
+                                      << "127.0.0.0/8"
+                                      << "127.0.0.1" << true;
     }
     void noProxyHoldsForEveryConnection()
     {
@@ -343,9 +383,9 @@ private Q_SLOTS:
         TestWebServer web;
         TestWebServer proxy;
         variables.set("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
-        variables.set(variable.toLatin1().constData(),
-                      QString(noProxy).replace(QStringLiteral("PORT"),
-                                               QString::number(web.port())));
+        variables.set(
+            variable.toLatin1().constData(),
+            QString(noProxy).replace(QStringLiteral("PORT"), QString::number(web.port())));
         test::Sandbox box;
         NetworkContext network;
         network.setSettings(box.settings.get());
@@ -374,20 +414,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("tls");
         QTest::addColumn<QString>("proxy"); // "type host:port user", or "none"
-        QTest::newRow("http_proxy") << "http_proxy" << "http://proxy.test:3128/" << false
-                                    << "http proxy.test:3128 ";
-        QTest::newRow("http_proxy is not for https")
-            << "http_proxy" << "http://proxy.test:3128/" << true << "none";
-        QTest::newRow("https_proxy") << "https_proxy" << "proxy.test:8080" << true
-                                     << "http proxy.test:8080 ";
-        QTest::newRow("HTTPS_PROXY") << "HTTPS_PROXY" << "proxy.test:8080" << true
-                                     << "http proxy.test:8080 ";
-        QTest::newRow("all_proxy") << "all_proxy" << "socks5h://proxy.test" << false
-                                   << "socks5 proxy.test:1080 ";
-        QTest::newRow("credentials") << "http_proxy" << "http://me:secret@proxy.test:3128" << false
-                                     << "http proxy.test:3128 me";
+        QTest::newRow("http_proxy")
+            << "http_proxy"
+            << "http://proxy.test:3128/" << false << "http proxy.test:3128 ";
+        QTest::newRow("http_proxy is not for https") << "http_proxy"
+                                                     << "http://proxy.test:3128/" << true << "none";
+        QTest::newRow("https_proxy") << "https_proxy"
+                                     << "proxy.test:8080" << true << "http proxy.test:8080 ";
+        QTest::newRow("HTTPS_PROXY") << "HTTPS_PROXY"
+                                     << "proxy.test:8080" << true << "http proxy.test:8080 ";
+        QTest::newRow("all_proxy") << "all_proxy"
+                                   << "socks5h://proxy.test" << false << "socks5 proxy.test:1080 ";
+        QTest::newRow("credentials")
+            << "http_proxy"
+            << "http://me:secret@proxy.test:3128" << false << "http proxy.test:3128 me";
         QTest::newRow("a proxy spoken to over TLS: none usable")
-            << "https_proxy" << "https://proxy.test:443" << true << "none";
+            << "https_proxy"
+            << "https://proxy.test:443" << true << "none";
     }
     void variablesNameTheProxy()
     {
